@@ -4,6 +4,15 @@
 // which capcode and so that no auto-increased capcode is handed out twice, even by stations
 // sharing one PostgreSQL ledger. Every call is one transaction and may come from any thread;
 // failures throw LedgerError with a message meant for the operator.
+//
+// What it promises:
+//  - A capcode is held by every verified write whose pager has not since been rewritten, and
+//    "the same pager" is only decided by a serial number that identifies one pager (stored
+//    byte for byte). The default serial a write gives, a blank one or one that failed its
+//    checksum identifies nobody: such writes hold their capcodes for good.
+//  - A reservation marked "writing" (its pager may have been written) is never freed by
+//    anything but its attempt being recorded or a deliberate release_checked().
+//  - Reservations of another machine are never freed by this one's clean-up.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -19,6 +28,12 @@ class LedgerError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Listing a SQLite ledger that does not exist (listing never makes one).
+class LedgerMissing : public LedgerError {
+  public:
+    using LedgerError::LedgerError;
+};
+
 struct LedgerCapcode {
     int32_t capcode = 0;
     bool on = false;
@@ -30,9 +45,13 @@ struct LedgerAttempt {
     std::string station; // host name
     std::string port;    // board port
     std::string user;
-    std::string kind;   // "write", "read", "verify"
-    std::string serial; // as read; "" when the pager had no valid one
-    int firmware = -1;  // firmware byte as read; -1 unknown
+    std::string kind; // "write", "read", "verify"
+    // The serial number as shown: printable ASCII, every other byte as "\xNN"; "" when the
+    // pager had no valid one.
+    std::string serial;
+    std::string serialBytes;       // the twelve bytes as the pager holds them; "" as serial
+    bool serialIdentifies = false; // a serial of one pager (not default, blank or invalid)
+    int firmware = -1;             // firmware byte as read; -1 unknown
     std::array<LedgerCapcode, 8> capcodes{};
     std::string frequency; // 100 Hz units, as typed
     std::string language;
@@ -43,8 +62,8 @@ struct LedgerAttempt {
 };
 
 struct LedgerFilter {
-    std::string since; // "2026-03-01" or a full time; rows at or after it
-    std::string serial;
+    std::string since;              // "2026-03-01" or a full time; rows at or after it
+    std::string serial;             // as shown; trailing blanks need not be typed
     std::optional<int32_t> capcode; // in any slot, ON or not
     std::string result;
 };
@@ -54,44 +73,105 @@ struct LedgerReservation {
     int64_t id = 0;
     int32_t capcode = 0;
     // What the counter passed over, one line each, e.g.
-    // "Capcode 1234570 is in pager KS2026000017 already: skipped".
+    // "Capcode 1234570 is in pager KS2026000017 already: skipped" or
+    // "Capcodes 1234570–1240999 are in other pagers: skipped".
     std::vector<std::string> skipped;
+};
+
+// Who holds reservations: a machine (a stable id, not the host name, which cloned PCs share)
+// and a process on it.
+struct LedgerOwner {
+    std::string machine;
+    std::string station; // the host name, for people
+    int64_t pid = 0;
+};
+
+// A reservation still open, as `kprtool log --open` lists it.
+struct OpenReservation {
+    int64_t id = 0;
+    int32_t capcode = 0;
+    std::string station;
+    std::string machine;
+    int64_t pid = 0;
+    std::string since;    // UTC
+    bool writing = false; // its pager's write had started: the pager may hold the capcode
+    std::string serial;   // the pager's serial as shown, once writing
+};
+
+// What opening found of programs that ended without recording their pagers.
+struct LedgerOpening {
+    int freed = 0; // reservations whose write never started: given back
+    // Reservations whose pager may have been written: held until released by hand.
+    std::vector<OpenReservation> uncertain;
+};
+
+enum class LedgerAccess {
+    Record, // make or migrate the schema, clean up, record
+    List,   // read only: nothing is made or written (a damaged or read-only ledger lists)
 };
 
 class Ledger {
   public:
     virtual ~Ledger() = default;
 
-    // Where the ledger is, for messages ("ledger.sqlite", "postgresql://host/db").
+    // Where the ledger is, for messages ("ledger.sqlite", "postgresql://host/db"); a password
+    // in a URL is never shown.
     virtual std::string location() const = 0;
 
-    // Creates or migrates the schema and releases the reservations a crash of `station` left
-    // open. Also writes, so a read-only file or a full disk shows here, before any pager is
-    // written.
-    virtual void open(const std::string& station) = 0;
+    // Checks the ledger (damage, schema, a test read) and, for Record, creates or migrates
+    // the schema and frees the reservations of `owner`'s machine whose process ended before
+    // their write started. Writes for Record, so a read-only file or a full disk shows here,
+    // before any pager is written.
+    virtual LedgerOpening open(const LedgerOwner& owner,
+                               LedgerAccess access = LedgerAccess::Record) = 0;
 
-    // The first capcode at or after `from` that no open reservation holds and that is not in
-    // the latest verified write of any pager.
-    virtual LedgerReservation reserve_capcode(int32_t from, const std::string& station) = 0;
+    // The first capcode at or after `from` that no open reservation and no verified pager
+    // holds, reserved for the owner given to open().
+    virtual LedgerReservation reserve_capcode(int32_t from) = 0;
+    // The reserved pager's write is about to start (its serial as shown): from now on the
+    // reservations are only freed by recording the attempt or by release_checked().
+    virtual void mark_writing(const std::vector<int64_t>& reservations,
+                              const std::string& serial) = 0;
     // Records an attempt and, in the same transaction, drops the reservations it held: a
     // verified write now holds their capcodes itself, any other result gives them back.
+    // Retried after a lost connection without ever recording one attempt twice.
     virtual int64_t record(const LedgerAttempt& attempt,
                            const std::vector<int64_t>& reservations = {}) = 0;
-    // Gives reservations back without recording anything.
+    // Gives reservations back without recording anything (their write never started).
     virtual void release(const std::vector<int64_t>& reservations) = 0;
 
     // Attempts matching the filter, newest first.
     virtual std::vector<LedgerAttempt> query(const LedgerFilter& filter) = 0;
+    // Every open reservation, oldest first.
+    virtual std::vector<OpenReservation> open_reservations() = 0;
+    // Frees open reservations by id, whoever holds them, after the technician has checked
+    // their pagers. The ids that were open.
+    virtual std::vector<int64_t> release_checked(const std::vector<int64_t>& ids) = 0;
+
+    // From any thread or a signal handler: a call waiting on the database gives up within
+    // a second, and so does every later one.
+    virtual void interrupt() = 0;
 };
 
-inline constexpr int LedgerSchemaVersion = 1;
+inline constexpr int LedgerSchemaVersion = 2;
 
 // Opens the ledger a --ledger value names: "postgresql://..." / "postgres://..." or the path
 // of a PostgreSQL socket (or its folder) for PostgreSQL, "sqlite:PATH" or any other path for
-// a SQLite file (made on first use, folders included). An empty value is `defaultFile`.
-// Not yet open(): the caller opens it with its station name.
+// a SQLite file (made on first use, folders included, when recording). An empty value is
+// `defaultFile`. Names that would give a throw-away or shared-memory SQLite database
+// (":memory:", an empty path, "file:" URIs) are refused. Not yet open().
 std::unique_ptr<Ledger> make_ledger(const std::string& url, const std::string& defaultFile);
-// make_ledger, then open() as this station (the host name). LedgerError when unusable.
-std::unique_ptr<Ledger> open_ledger(const std::string& url, const std::string& defaultFile);
+// make_ledger, then open() as this process of this machine. LedgerError when unusable.
+// `opening`, when given, receives what the clean-up found.
+std::unique_ptr<Ledger> open_ledger(const std::string& url, const std::string& defaultFile,
+                                    LedgerAccess access = LedgerAccess::Record,
+                                    LedgerOpening* opening = nullptr);
+
+// A URL as it may be shown: the password of "postgresql://user:password@host/db" (or a
+// password=... keyword) replaced by "***".
+std::string redacted_ledger_url(const std::string& url);
+
+// What the technician reads about reservations that stay held: one line each.
+std::string uncertain_reservation_line(const OpenReservation& r);
 
 } // namespace kpr

@@ -1,7 +1,9 @@
 // The ledger on real databases: SQLite files in a scratch folder and a PostgreSQL server the
 // test starts itself. Every behaviour test runs on both.
+#include "ledger/attempt_facts.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_format.h"
+#include "ledger/ledger_schema.h"
 #include "ledger/sqlite_connection.h"
 #include "pg_server.h"
 
@@ -11,15 +13,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace kpr {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
 fs::path scratch() {
     static int n = 0;
@@ -30,6 +35,15 @@ fs::path scratch() {
     return p;
 }
 
+// A pid no process has: a child that has ended.
+int64_t ended_pid() {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
 LedgerAttempt write_of(const std::string& serial, int32_t capcode, const std::string& result,
                        const std::string& time = "") {
     LedgerAttempt a;
@@ -37,7 +51,8 @@ LedgerAttempt write_of(const std::string& serial, int32_t capcode, const std::st
     a.station = "bench";
     a.user = "op";
     a.kind = "write";
-    a.serial = serial;
+    a.serialBytes = serial;
+    a.serialIdentifies = serial_identifies_pager(serial);
     a.capcodes[0] = {capcode, true};
     a.capcodes[1] = {9, false};
     a.result = result;
@@ -69,10 +84,23 @@ class LedgerTest : public ::testing::TestWithParam<std::string> {
         if (!dir.empty())
             fs::remove_all(dir);
     }
-    std::unique_ptr<Ledger> open(const std::string& station = "bench") {
+    std::unique_ptr<Ledger> open(LedgerOwner owner = {"machine-a", "bench", ::getpid()},
+                                 LedgerOpening* found = nullptr) {
         auto l = make_ledger(url, "");
-        l->open(station);
+        const LedgerOpening f = l->open(owner);
+        if (found)
+            *found = f;
         return l;
+    }
+    // The database itself, below the ledger.
+    std::unique_ptr<SqlConnection> raw() {
+        std::unique_ptr<SqlConnection> c;
+        if (GetParam() == "postgresql")
+            c = std::make_unique<PgConnection>(url, url);
+        else
+            c = std::make_unique<SqliteConnection>(url);
+        c->connect(LedgerAccess::Record);
+        return c;
     }
     std::string url;
     fs::path dir;
@@ -113,49 +141,106 @@ TEST_P(LedgerTest, ListsAttemptsNewestFirstByFilter) {
     }
 }
 
-// One step after the other: a record (serial set) or a reservation from `capcode`.
-TEST_P(LedgerTest, ReservationsSkipCapcodesInOtherPagers) {
-    const struct {
-        const char* serial;
-        int32_t capcode;
-        const char* result;   // of a record
+// One step after the other: a record (when `serial` is set) or a reservation from `capcode`.
+// Only a serial that names one pager frees the capcodes of that pager's earlier write.
+TEST_P(LedgerTest, ReservationsPassOverCapcodesHeldByPagers) {
+    const std::string nulA("AB\0CD0000017", 12), nulB("AB\0ZZ0000017", 12);
+    const struct Step {
+        std::optional<std::string> serial = {};
+        int32_t capcode = 0;
+        const char* result = "";
         int32_t reserved = 0; // of a reservation
         const char* skipped = "";
     } steps[] = {
-        {"KS2026000017", 1234570, "verified"},
-        {"KS2026000018", 1234573, "failed"}, // never in a pager
-        {nullptr, 1234570, "", 1234571,
-         "Capcode 1234570 is in pager KS2026000017 already: skipped"},
-        {nullptr, 1234571, "", 1234572},     // an open reservation is passed over without a word
-        {"KS2026000019", 1234572, "failed"}, // records the last reservation: released
-        {nullptr, 1234572, "", 1234572},
-        {"KS2026000017", 555, "verified"}, // the pager got other capcodes since
-        {nullptr, 1234570, "", 1234570},
+        {.serial = "KS2026000017", .capcode = 1234570, .result = "verified"},
+        {.serial = "KS2026000018", .capcode = 1234573, .result = "failed"}, // in no pager
+        {.capcode = 1234570,
+         .reserved = 1234571,
+         .skipped = "Capcode 1234570 is in pager KS2026000017 already: skipped"},
+        {.capcode = 1234571, .reserved = 1234572}, // an open reservation: passed silently
+        {.serial = "KS2026000019", .capcode = 1234572, .result = "failed"}, // releases it
+        {.capcode = 1234572, .reserved = 1234572},
+        {.serial = "KS2026000017", .capcode = 555, .result = "verified"}, // rewritten
+        {.capcode = 1234570, .reserved = 1234570},
+        // The default serial, a blank or zero one name no pager: every write holds its own.
+        {.serial = "Vard0000000 ", .capcode = 2000, .result = "verified"},
+        {.serial = "Vard0000000 ", .capcode = 2001, .result = "verified"},
+        {.serial = "            ", .capcode = 2002, .result = "verified"},
+        {.serial = std::string(12, '\0'), .capcode = 2003, .result = "verified"},
+        {.capcode = 2000,
+         .reserved = 2004,
+         .skipped = "Capcodes 0002000\u20130002003 are in "
+                    "other pagers: skipped"},
+        // Serials differing after a NUL byte are two pagers; Latin-1 bytes are one pager.
+        {.serial = nulA, .capcode = 3000, .result = "verified"},
+        {.serial = nulB, .capcode = 3001, .result = "verified"},
+        {.serial = "K\xE9\xFF"
+                   "000000017",
+         .capcode = 3002,
+         .result = "verified"},
+        {.serial = "K\xE9\xFF"
+                   "000000017",
+         .capcode = 7,
+         .result = "verified"},
+        {.capcode = 3000,
+         .reserved = 3002,
+         .skipped = "Capcodes 0003000\u20130003001 are in "
+                    "other pagers: skipped"},
     };
     auto l = open();
     LedgerReservation last;
-    for (const auto& s : steps) {
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.capcode);
         if (s.serial) {
-            l->record(write_of(s.serial, s.capcode, s.result), {last.id});
+            l->record(write_of(*s.serial, s.capcode, s.result), {last.id});
             continue;
         }
-        last = l->reserve_capcode(s.capcode, "bench");
-        EXPECT_EQ(last.capcode, s.reserved) << s.capcode;
+        last = l->reserve_capcode(s.capcode);
+        EXPECT_EQ(last.capcode, s.reserved);
         EXPECT_EQ(testing::PrintToString(last.skipped),
                   testing::PrintToString(*s.skipped ? std::vector<std::string>{s.skipped}
                                                     : std::vector<std::string>{}));
     }
+    // Serials come back as shown, byte for byte distinct, and are found as shown.
+    std::set<std::string> shown;
+    for (const auto& a : l->query({}))
+        shown.insert(a.serial);
+    EXPECT_TRUE(shown.count("AB\\x00CD0000017") && shown.count("AB\\x00ZZ0000017") &&
+                shown.count("K\\xE9\\xFF000000017"));
+    EXPECT_EQ(l->query({"", "K\\xE9\\xFF000000017", {}, ""}).size(), 2u);
+    EXPECT_EQ(l->query({"", "Vard0000000", {}, ""}).size(), 2u); // trailing blank untyped
 }
 
-TEST_P(LedgerTest, AStationsCrashLeftReservationsAreReleasedAtItsNextStart) {
-    const pid_t pid = ::fork();
-    if (pid == 0) // ends without recording, as a crash would
-        ::_exit(open()->reserve_capcode(700, "bench").capcode == 700 ? 0 : 1);
-    ASSERT_TRUE(exited_ok(pid));
-    auto live = open("bench");
-    EXPECT_EQ(live->reserve_capcode(700, "bench").capcode, 700);
-    // A second run on the same station keeps the live run's reservation.
-    EXPECT_EQ(open("bench")->reserve_capcode(700, "bench").capcode, 701);
+// At start-up the clean-up frees only what it knows was never written, and only on its own
+// machine: a reservation marked "writing" stays until released by hand; another machine's
+// (even with the same host name and a process id that is free here) is never touched.
+TEST_P(LedgerTest, StartUpFreesOnlyUnwrittenReservationsOfThisMachinesEndedPrograms) {
+    const int64_t gone = ended_pid();
+    open({"machine-a", "bench", ::getpid()})->reserve_capcode(703); // this process: alive
+    {
+        auto ended = open({"machine-a", "bench", gone});
+        ended->reserve_capcode(700);
+        ended->mark_writing({ended->reserve_capcode(701).id}, "KS2026000042");
+        open({"machine-b", "bench", gone})->reserve_capcode(702); // a clone of this PC
+    }
+    LedgerOpening found;
+    auto l = open({"machine-a", "bench", ::getppid()}, &found);
+    EXPECT_EQ(found.freed, 1);
+    ASSERT_EQ(found.uncertain.size(), 1u);
+    EXPECT_EQ(found.uncertain[0].capcode, 701);
+    EXPECT_EQ(found.uncertain[0].serial, "KS2026000042");
+    EXPECT_THAT(uncertain_reservation_line(found.uncertain[0]),
+                HasSubstr("kprtool ledger release " + std::to_string(found.uncertain[0].id)));
+    EXPECT_EQ(l->reserve_capcode(700).capcode, 700);
+    EXPECT_EQ(l->reserve_capcode(701).capcode, 704);
+    // Released by hand once the pager was checked: free again.
+    EXPECT_EQ(l->release_checked({found.uncertain[0].id, 99999}),
+              std::vector<int64_t>{found.uncertain[0].id});
+    EXPECT_EQ(l->reserve_capcode(701).capcode, 701);
+    std::vector<int32_t> open;
+    for (const OpenReservation& r : l->open_reservations())
+        open.push_back(r.capcode);
+    EXPECT_THAT(open, ::testing::ElementsAre(703, 702, 700, 704, 701));
 }
 
 TEST_P(LedgerTest, TwoProcessesReservingAtOnceNeverGetTheSameCapcode) {
@@ -164,12 +249,12 @@ TEST_P(LedgerTest, TwoProcessesReservingAtOnceNeverGetTheSameCapcode) {
         if ((kids[k] = ::fork()) == 0)
             ::_exit([&] {
                 try {
-                    auto l = open("station" + std::to_string(k));
+                    auto l = open({"machine-" + std::to_string(k), "s", ::getpid()});
                     for (int i = 0, next = 100; i < 12; ++i) {
-                        const LedgerReservation r = l->reserve_capcode(next, "s");
-                        l->record(
-                            write_of("K" + std::to_string(k * 100 + i), r.capcode, "verified"),
-                            {r.id});
+                        const LedgerReservation r = l->reserve_capcode(next);
+                        l->record(write_of("K" + std::to_string(k * 100 + i) + "0000000", r.capcode,
+                                           "verified"),
+                                  {r.id});
                         next = r.capcode + 1;
                     }
                     return 0;
@@ -185,11 +270,54 @@ TEST_P(LedgerTest, TwoProcessesReservingAtOnceNeverGetTheSameCapcode) {
     EXPECT_EQ(recorded.size(), 24u); // 24 records, 24 different capcodes
 }
 
+// A ledger made by the first schema keeps every attempt; the capcodes its verified pagers
+// hold are held, its open reservations stay until released by hand.
+TEST_P(LedgerTest, ALedgerOfTheFirstSchemaIsBroughtUpToDate) {
+    {
+        auto db = raw();
+        db->exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
+        for (const std::string& sql : schema_statements(1, db->id_column()))
+            db->exec(sql);
+        db->exec("INSERT INTO schema_version (version) VALUES (1)");
+        const struct {
+            const char* serial;
+            int capcode;
+        } old[] = {{"KS1000000001", 100},
+                   {"KS1000000001", 101},
+                   {"", 200},
+                   {"Vard0000000 ", 300},
+                   {"Vard0000000 ", 301}};
+        for (const auto& o : old) {
+            const auto id = db->exec(
+                "INSERT INTO attempts (at_utc, station, port, user_name, kind, serial, firmware,"
+                " frequency, language, image_sha256, backup_file, result, message) VALUES"
+                " ('2026-01-01T00:00:00Z', 'old', 'p', 'u', 'write', ?, 1, '0', '', '', '',"
+                " 'verified', '') RETURNING id",
+                {o.serial});
+            db->exec("INSERT INTO attempt_capcodes (attempt_id, slot, capcode, enabled) VALUES"
+                     " (?, 0, ?, 1)",
+                     {id[0][0], std::to_string(o.capcode)});
+        }
+        db->exec("INSERT INTO reservations (capcode, station, pid, at_utc) VALUES"
+                 " (400, 'old', 1, '2026-01-01T00:00:00Z')");
+    }
+    auto l = open();
+    EXPECT_EQ(l->query({}).size(), 5u);
+    const std::pair<int32_t, int32_t> from_to[] = {
+        {100, 100}, {101, 102}, {200, 201}, {300, 302}, {400, 401}};
+    for (const auto& [from, to] : from_to)
+        EXPECT_EQ(l->reserve_capcode(from).capcode, to) << from;
+    const auto open = l->open_reservations();
+    ASSERT_FALSE(open.empty());
+    EXPECT_TRUE(open[0].capcode == 400 && open[0].writing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, LedgerTest, ::testing::Values("sqlite", "postgresql"));
 
 // The log view's filter box: every word in one of the row's values, in any case.
 TEST(LedgerFilterBox, KeepsRowsHoldingEveryWord) {
     LedgerAttempt a = write_of("KS2026000017", 1234570, "verified", "2026-03-01T12:00:00Z");
+    a.serial = a.serialBytes;
     a.message = "Verify Success!";
     const std::pair<const char*, bool> rows[] = {
         {"", true},         {"ks2026000017", true},  {" 1234570  VERIFIED ", true},
@@ -217,34 +345,112 @@ std::string file_bytes(const std::string& p) {
     return s.str();
 }
 
-// What cannot be used is said before anything is written, and is left as it was.
-TEST(LedgerRefusal, DamagedNewerOrUnreachableLedgersAreRefusedUntouched) {
+// What cannot be used is said before anything is written, and is left as it was; names
+// that would give a ledger that vanishes are refused.
+TEST(LedgerRefusal, UnusableLedgersAreRefusedUntouched) {
     const fs::path dir = scratch();
     const std::string damaged = (dir / "damaged.sqlite").string();
     const std::string newer = (dir / "newer.sqlite").string();
+    const std::string empty = (dir / "empty.sqlite").string();
+    const std::string badRow = (dir / "bad-row.sqlite").string();
+    const std::string badPage = (dir / "bad-page.sqlite").string();
+    const LedgerOwner me{"machine-a", "bench", ::getpid()};
     std::ofstream(damaged) << std::string(4096, 'x');
-    make_ledger(newer, "")->open("bench");
+    std::ofstream{empty}.flush(); // a ledger whose contents were lost
+    for (const std::string& f : {newer, badRow, badPage}) {
+        auto l = make_ledger(f, "");
+        l->open(me);
+        for (int i = 0; i < (f == badPage ? 400 : 1); ++i)
+            l->record(write_of("KS" + std::to_string(1000000000 + i), 100 + i, "verified"));
+    }
     {
-        SqliteConnection raw(newer);
-        raw.connect();
-        raw.exec("INSERT INTO schema_version (version) VALUES (99)", {});
+        SqliteConnection db(newer);
+        db.connect(LedgerAccess::Record);
+        db.exec("INSERT INTO schema_version (version) VALUES (99)", {});
+        SqliteConnection bad(badRow);
+        bad.connect(LedgerAccess::Record);
+        bad.exec("UPDATE attempts SET firmware = 'x1'", {});
+        bad.exec("PRAGMA wal_checkpoint(TRUNCATE)", {});
+        SqliteConnection page(badPage);
+        page.connect(LedgerAccess::Record);
+        page.exec("PRAGMA wal_checkpoint(TRUNCATE)", {});
+    }
+    {
+        std::fstream f(badPage, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4096 * 6); // a page header of the tables
+        f << std::string(16, '\x5A');
     }
     const std::pair<std::string, std::string> rows[] = {
         {damaged, "ledger file " + damaged + " is damaged or is not a ledger"},
         {"sqlite:" + newer, "was made by a newer version of this program (schema 99"},
-        {"postgresql://127.0.0.1:1/ledger", "Cannot reach the ledger postgresql://127.0.0.1:1"}};
+        {badRow, "is damaged: an attempt's firmware byte holds \"x1\""},
+        {badPage, "ledger file " + badPage + " is damaged or is not a ledger"},
+        {empty, "ledger file " + empty + " is empty"},
+        {":memory:", "names no file"},
+        {"sqlite:", "names no file"},
+        {"file:x?mode=memory", "names no file"},
+        {"postgresql://127.0.0.1:1/ledger", "Cannot reach the ledger postgresql://127.0.0.1:1"},
+        {"postgresql://kpr:s3cret@127.0.0.1:1/ledger", "Cannot reach the ledger "
+                                                       "postgresql://kpr:***@127.0.0.1:1"},
+    };
     for (const auto& [url, message] : rows) {
         const std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
         const std::string before = file_bytes(path);
         try {
-            make_ledger(url, "")->open("bench");
+            make_ledger(url, "")->open(me);
             ADD_FAILURE() << url << " opened";
         } catch (const LedgerError& e) {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr(message));
+            EXPECT_THAT(e.what(), HasSubstr(message));
+            EXPECT_THAT(e.what(), ::testing::Not(HasSubstr("s3cret")));
         }
         EXPECT_EQ(file_bytes(path), before) << url;
     }
+    // Listing makes nothing where there is no ledger.
+    const std::string missing = (dir / "typo" / "ledger.sqlite").string();
+    EXPECT_THROW(make_ledger(missing, "")->open(me, LedgerAccess::List), LedgerMissing);
+    EXPECT_FALSE(fs::exists(dir / "typo"));
     fs::remove_all(dir);
+}
+
+// The ledger survives its server: a restart between two records is one reconnect, and a
+// server that stops answering (frozen) or is gone ends a call within the ledger's timeout,
+// or within a second of an interrupt.
+TEST(LedgerServerFaults, RestartedFrozenAndStoppedServers) {
+    static test::PgServer server;
+    if (!server.problem().empty())
+        GTEST_SKIP() << "PostgreSQL: " << server.problem();
+    ::setenv("KPR_LEDGER_TIMEOUT", "2", 1);
+    const std::string url = server.fresh_database("faults");
+    auto l = make_ledger(url, "");
+    l->open({"machine-a", "bench", ::getpid()});
+    l->record(write_of("KS2026000001", 10, "verified"));
+    ASSERT_TRUE(server.stop() && server.start());
+    l->record(write_of("KS2026000002", 11, "verified")); // one reconnect
+    EXPECT_EQ(l->query({}).size(), 2u);
+
+    using Clock = std::chrono::steady_clock;
+    auto seconds_for = [](auto&& call) {
+        const auto t0 = Clock::now();
+        EXPECT_THROW(call(), LedgerError);
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    server.freeze();
+    const double frozen = seconds_for([&] { l->reserve_capcode(10); });
+    EXPECT_GE(frozen, 1.5);
+    EXPECT_LT(frozen, 6.0); // the wait, one reconnect at most: never for good
+    l->interrupt();
+    EXPECT_LT(seconds_for([&] { l->record(write_of("KS2026000003", 12, "verified")); }), 2.5);
+    server.thaw();
+    ASSERT_TRUE(server.stop());
+    auto gone = make_ledger(url, "");
+    EXPECT_LT(seconds_for([&] { gone->open({"machine-a", "bench", ::getpid()}); }), 3.0);
+    ASSERT_TRUE(server.start());
+    // Nothing the failed calls began was kept half-done.
+    auto after = make_ledger(url, "");
+    after->open({"machine-a", "bench", ::getpid()});
+    EXPECT_EQ(after->query({}).size(), 2u);
+    EXPECT_EQ(after->reserve_capcode(10).capcode, 12);
+    ::unsetenv("KPR_LEDGER_TIMEOUT");
 }
 
 } // namespace
