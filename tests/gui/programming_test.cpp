@@ -144,22 +144,23 @@ class ProgrammingTest : public QObject {
             for (int i = 0; i < 4; ++i)
                 connect(d->progressBar(i), &QProgressBar::valueChanged, [&, i] { ++moved[i]; });
             d->startButton()->click();
-            auto waiting = [&](bool third) { // the third board waits only before its one pager
+            auto waiting = [&] {
                 for (int i = 0; i < 4; ++i)
-                    if (d->nextButton(i)->isEnabled() != (i != 2 || third))
+                    if (!d->nextButton(i)->isEnabled())
                         return false;
                 return true;
             };
-            bool ok = QTest::qWaitFor([&] { return waiting(true); });
+            bool ok = QTest::qWaitFor(waiting);
             writtenBeforeNext = 0;
             for (int i = 0; i < 4; ++i)
                 writtenBeforeNext += boards.board(i).board().writesAccepted();
             QApplication::setActiveWindow(d);
             for (int i = 0; i < 4; ++i) // keys 1-4: "pager inserted"
                 QTest::keyClick(d, static_cast<Qt::Key>(Qt::Key_1 + i));
+            // The failed board waits to try its pager again, the others for their next.
             ok &= QTest::qWaitFor([&] {
-                return d->stateLabel(2)->text() == QString::fromLatin1(StationStateFailed) &&
-                       waiting(false);
+                return d->stateLabel(2)->text() == QString::fromLatin1(StationStateRetry) &&
+                       waiting();
             });
             for (int i = 0; i < 4; ++i)
                 results << d->resultLabel(i)->text();
@@ -177,7 +178,10 @@ class ProgrammingTest : public QObject {
         QTRY_COMPARE(g.widget<QLineEdit>("txtAddr(0)")->text().toLong(), failedCapcode.toLong());
     }
 
+    // Export writes the rows kept in the order shown, defused for spreadsheets; "Use" makes
+    // a ledger only when the operator says so and never keeps a password as the setting.
     void theLogListsFiltersAndExports() {
+        bool answer = false; // outlives the window, which may still ask as it closes
         Gui g;
         const std::string file = g.programmer.ledgerUrl();
         for (const char* serial : {"KS2026000001", "KS2026000002", "KS2026000003"}) {
@@ -185,31 +189,54 @@ class ProgrammingTest : public QObject {
             a.time = std::string("2026-01-0") + serial[11] + "T10:00:00Z";
             a.serial = serial;
             a.result = serial[11] == '2' ? "failed" : "verified";
+            a.message = "=cmd";
             open_ledger(file, "")->record(a);
         }
-        const QString csv = g.dir.filePath("log.csv");
-        QString chosen, newest, counted;
+        const QString csv = g.dir.filePath("log.csv"), typo = g.dir.filePath("typo/l.sqlite");
+        QString chosen, newest, counted, refusedBox;
+        GuiMessages::setTestHook([&](const std::string& t, MessageIcon, bool) {
+            g.said.push_back(t);
+            return answer;
+        });
         QVERIFY(g.run("mnuLog", [&](QWidget* w) {
             auto* d = qobject_cast<LedgerLogDialog*>(w);
             d->setFileDialogHook([&] { return chosen; });
             newest = d->table()->model()->index(0, 2).data().toString();
             QTest::keyClicks(d->filterBox(), QStringLiteral("Verified"));
             counted = d->countLabel()->text();
+            d->table()->sortByColumn(2, Qt::AscendingOrder);
             chosen = csv;
             QTest::mouseClick(d->exportButton(), Qt::LeftButton);
             chosen = g.dir.filePath("no-such-folder/log.csv");
             QTest::mouseClick(d->exportButton(), Qt::LeftButton);
+            for (const char* url : {"", "postgresql://kpr:secret@127.0.0.1:1/db"}) {
+                d->ledgerBox()->setText(*url ? QString(url) : typo);
+                QTest::mouseClick(d->useButton(), Qt::LeftButton); // answered No
+            }
+            refusedBox = d->ledgerBox()->text();
+            answer = true;
+            d->ledgerBox()->setText(typo);
+            QTest::mouseClick(d->useButton(), Qt::LeftButton);
             d->accept();
         }));
         QCOMPARE(newest, QStringLiteral("KS2026000003"));
         QCOMPARE(counted, QStringLiteral("2 of 3 attempts"));
-        QFile f(csv); // what `kprtool log --csv` writes, for the rows the filter kept
+        QFile f(csv); // the rows the filter kept, by serial as sorted
         QVERIFY(f.open(QIODevice::ReadOnly));
         auto kept = open_ledger(file, "")->query({});
-        kept.erase(kept.begin() + 1); // the failed one
-        QCOMPARE(f.readAll().toStdString(), ledger_csv(kept));
-        QCOMPARE(g.said.back(), "The log could not be written to " + chosen.toStdString() +
-                                    ": No such file or directory");
+        QCOMPARE(f.readAll().toStdString(), ledger_csv({kept[2], kept[0]}, CsvStyle::Spreadsheet));
+        QCOMPARE(g.said.at(0), "The log could not be written to " + chosen.toStdString() +
+                                   ": No such file or directory");
+        QCOMPARE(g.said.at(1),
+                 "There is no ledger at " + typo.toStdString() + ". Make a new ledger there?");
+        const std::string& refused = g.said.at(2); // names ~/.pgpass, never the password
+        QVERIFY(refused.find("~/.pgpass") != refused.npos &&
+                refused.find("secret") == refused.npos);
+        QCOMPARE(refusedBox.toStdString(), file);
+        QCOMPARE(g.programmer.ledgerUrl(), typo.toStdString()); // made when answered Yes
+        QVERIFY(QFile::exists(typo));
+        LedgerLogDialog withPassword("postgresql://kpr:secret@127.0.0.1:1/db", file, g.gui);
+        QCOMPARE(withPassword.ledgerBox()->text(), "postgresql://kpr:***@127.0.0.1:1/db");
     }
 };
 
