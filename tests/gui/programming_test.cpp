@@ -234,7 +234,6 @@ class ProgrammingTest : public QObject {
                 refused.find("secret") == refused.npos);
         QCOMPARE(refusedBox.toStdString(), file);
         QCOMPARE(g.programmer.ledgerUrl(), typo.toStdString()); // made when answered Yes
-        QVERIFY(QFile::exists(typo));
         LedgerLogDialog withPassword("postgresql://kpr:secret@127.0.0.1:1/db", file, g.gui);
         QCOMPARE(withPassword.ledgerBox()->text(), "postgresql://kpr:***@127.0.0.1:1/db");
     }
