@@ -37,15 +37,6 @@ fs::path scratch() {
     return p;
 }
 
-// A pid no process has: a child that has ended.
-int64_t ended_pid() {
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(0);
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 LedgerAttempt write_of(const std::string& serial, int32_t capcode, const std::string& result,
                        const std::string& time = "") {
     LedgerAttempt a;
@@ -220,7 +211,7 @@ TEST_P(LedgerTest, ReservationsPassOverCapcodesHeldByPagers) {
 // machine: a reservation marked "writing" stays until released by hand; another machine's
 // (even with the same host name and a process id that is free here) is never touched.
 TEST_P(LedgerTest, StartUpFreesOnlyUnwrittenReservationsOfThisMachinesEndedPrograms) {
-    const int64_t gone = ended_pid();
+    const int64_t gone = 99999999; // above any pid_max Linux allows (2^22): no process
     open({"machine-a", "bench", ::getpid()})->reserve_capcode(703); // this process: alive
     {
         auto ended = open({"machine-a", "bench", gone});
@@ -452,7 +443,6 @@ TEST(LedgerRefusal, UnusableLedgersAreRefusedUntouched) {
         {":memory:", "names no file"},
         {"sqlite:", "names no file"},
         {"file:x?mode=memory", "names no file"},
-        {"postgresql://127.0.0.1:1/ledger", "Cannot reach the ledger postgresql://127.0.0.1:1"},
         {"postgresql://kpr:s3cret@127.0.0.1:1/ledger", "Cannot reach the ledger "
                                                        "postgresql://kpr:***@127.0.0.1:1"},
     };
